@@ -16,7 +16,7 @@
 
 namespace {
 
-ConfigWriteResult failure(ConfigError error, const QString& text)
+ConfigWriteResult writeFailure(ConfigError error, const QString& text)
 {
     return ConfigWriteResult{error, text};
 }
@@ -26,16 +26,17 @@ ConfigWriteResult loadRootObject(const QString& path, QJsonObject& root)
 {
     const LoadedDocument loaded = loadConfigDocument(path);
     if (loaded.error != ConfigError::None)
-        return failure(loaded.error, loaded.errorText);
+        return writeFailure(loaded.error, loaded.errorText);
     // Writing an object over an array root would throw the array away.
     if (!loaded.document.isObject())
-        return failure(ConfigError::NotAnObject,
-                       QStringLiteral("%1: the document is not a JSON object").arg(path));
+        return writeFailure(ConfigError::NotAnObject,
+                            QStringLiteral("%1: the document is not a JSON object").arg(path));
     // Nor is a file rewritten whose members the program could not read.
     const QStringList problems = shapeProblemsOf(loaded.document.object());
     if (!problems.isEmpty())
-        return failure(ConfigError::WrongShape,
-                       QStringLiteral("%1: %2").arg(path, problems.join(QStringLiteral("; "))));
+        return writeFailure(
+            ConfigError::WrongShape,
+            QStringLiteral("%1: %2").arg(path, problems.join(QStringLiteral("; "))));
     root = loaded.document.object();
     return {};
 }
@@ -71,18 +72,18 @@ ConfigWriteResult saveConfigDocument(const QString& path, const QJsonObject& roo
     // the target only on commit, so a failed write leaves the old file whole.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failure(ConfigError::WriteFailed,
-                       QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
+        return writeFailure(ConfigError::WriteFailed,
+                            QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
     const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
     // Qt 5's commit() does not notice a failure of the final flush and would
     // rename a cut-off file over the target; flushing first catches it, and
     // returning without commit() discards the temporary file.
     if (file.write(text) != text.size() || !file.flush())
-        return failure(ConfigError::WriteFailed,
-                       QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
+        return writeFailure(ConfigError::WriteFailed,
+                            QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
     if (!file.commit())
-        return failure(ConfigError::WriteFailed,
-                       QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
+        return writeFailure(ConfigError::WriteFailed,
+                            QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
     // commit() wrote the file's content to disk, but the rename lives in the
     // folder; the save is complete either way, so a failure is only traced.
     syncFolderOf(path);
@@ -158,8 +159,8 @@ ConfigWriteResult createUserFile(const QString& defaultPath, const QString& user
                                  const DeviceIdentity& identity)
 {
     if (QFileInfo::exists(userPath))
-        return failure(ConfigError::AlreadyExists,
-                       QStringLiteral("%1: the file already exists").arg(userPath));
+        return writeFailure(ConfigError::AlreadyExists,
+                            QStringLiteral("%1: the file already exists").arg(userPath));
     QJsonObject defaultRoot;
     const ConfigWriteResult loaded = loadRootObject(defaultPath, defaultRoot);
     if (!loaded.ok())

@@ -44,6 +44,10 @@ enum Code : uint8_t
     ReadStatus = 0x32,
 };
 
+// A reply's first payload byte says whether the headset did what was asked.
+constexpr uint8_t kStatusOk = 0;
+constexpr uint8_t kStatusError = 1;
+
 // Bytes a report with this selector carries: 32 for 'N', 64 for 'O', else 0.
 int commandLength(uint8_t selector);
 // The largest payload that fits a report of the given size with its checksum.

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr uint8_t kStatusOk = 0;
-constexpr uint8_t kStatusError = 1;
 constexpr int kVersionTextLength = 20;
 constexpr uint8_t kVersionFormat = 1;
 constexpr int kPeqFirstBandAt = 1;
@@ -72,7 +70,7 @@ std::optional<Report> HeadsetFirmware::handle(const uint8_t* frame)
         return this->reply(frame::ReadVersion, reply, sizeof reply);
     }
     case frame::ReadAudio: {
-        const uint8_t reply[4] = {kStatusOk, m_settings.sampleRateCode,
+        const uint8_t reply[4] = {frame::kStatusOk, m_settings.sampleRateCode,
                                   uint8_t(m_settings.stereoCapable),
                                   uint8_t(m_settings.surroundCapable)};
         return this->reply(frame::ReadAudio, reply, sizeof reply);
@@ -86,7 +84,8 @@ std::optional<Report> HeadsetFirmware::handle(const uint8_t* frame)
         return applySwitch(payload);
     case frame::ReadStatus: {
         const DeviceIdentity& id = m_settings.identity;
-        const uint8_t reply[7] = {kStatusOk, 0, m_settings.stateByte, id[0], id[1], id[2], id[3]};
+        const uint8_t reply[7] = {
+            frame::kStatusOk, 0, m_settings.stateByte, id[0], id[1], id[2], id[3]};
         return this->reply(frame::ReadStatus, reply, sizeof reply);
     }
     default:
@@ -108,7 +107,7 @@ std::optional<Report> HeadsetFirmware::applyPeq(const uint8_t* payload, int payl
     }
     m_modeIndex = payload[kPeqModeAt];
     // The acknowledgement echoes the first and last band of the frame.
-    const uint8_t reply[3] = {kStatusOk, uint8_t(first), uint8_t(last)};
+    const uint8_t reply[3] = {frame::kStatusOk, uint8_t(first), uint8_t(last)};
     return this->reply(frame::SetPeq, reply, sizeof reply);
 }
 
@@ -122,7 +121,7 @@ std::optional<Report> HeadsetFirmware::applySwitch(const uint8_t* payload)
 
 std::optional<Report> HeadsetFirmware::statusOnly(uint8_t code) const
 {
-    const uint8_t reply[1] = {kStatusOk};
+    const uint8_t reply[1] = {frame::kStatusOk};
     return this->reply(code, reply, sizeof reply);
 }
 
@@ -131,7 +130,7 @@ std::optional<Report> HeadsetFirmware::reply(uint8_t code, const uint8_t* payloa
     uint8_t shaped[kReportSize] = {};
     std::copy_n(payload, length, shaped);
     if (m_faults.errorStatus)
-        shaped[0] = kStatusError;
+        shaped[0] = frame::kStatusError;
     Report report = frame::buildReply(m_faults.marker, code, shaped, length, m_faults.reportSize);
     if (m_faults.badChecksum)
         report[frame::kPayloadOffset + length] ^= 0x5A;

@@ -17,7 +17,6 @@ namespace {
 
 // The trace log's readers know the link's records by this unit name.
 const QString kUnit = QStringLiteral("UsbHidOperation");
-constexpr uint8_t kStatusError = 1;
 // The kernel keeps at most this many reports per open hidraw file; reading
 // no more than that per wake-up lets the event loop serve everything else
 // even while the headset talks without a pause.
@@ -391,7 +390,7 @@ std::optional<uint8_t> HeadsetLink::handleReply(const uint8_t* reply, int length
         return std::nullopt;
     }
     // The version reply's first byte is its format, not a status.
-    if (code != frame::ReadVersion && frame::payloadByte(reply, 0) == kStatusError) {
+    if (code != frame::ReadVersion && frame::payloadByte(reply, 0) == frame::kStatusError) {
         if (const char* line = errorLine(code))
             debugLine(lcDevice(), line);
         emit headsetError(code);

@@ -13,7 +13,6 @@
 namespace {
 
 const QColor kBackground(30, 30, 30);
-const QColor kAxisGrey(120, 120, 120);
 const QColor kTargetGrey(200, 200, 200);
 const QColor kFitOrange(255, 171, 62);
 constexpr int kPlotWidth = 560;
@@ -42,14 +41,14 @@ QString gainsText(const EqGains& gains)
 
 void setAxisGrey(QCPAxis* axis)
 {
-    const QPen pen(kAxisGrey);
+    const QPen pen(look::kPlotAxisGrey);
     axis->setBasePen(pen);
     axis->setTickPen(pen);
     axis->setSubTickPen(pen);
     axis->setTickLabelColor(kTargetGrey);
     axis->setLabelColor(kTargetGrey);
     axis->grid()->setPen(QPen(QColor(60, 60, 60), 1, Qt::DotLine));
-    axis->grid()->setZeroLinePen(QPen(kAxisGrey));
+    axis->grid()->setZeroLinePen(QPen(look::kPlotAxisGrey));
 }
 
 // The band centres, labelled as under the window's sliders.

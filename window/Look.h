@@ -13,6 +13,7 @@
 // desktop asks for, where it says: at start, and whenever the desktop's
 // setting changes.
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,9 @@ class QWidget;
 #include <optional>
 
 namespace look {
+
+// The grey of the plots' axes and grid lines.
+inline const QColor kPlotAxisGrey(120, 120, 120);
 
 // The person's remembered choice; none until they made one.
 std::optional<bool> chosenHighContrast();

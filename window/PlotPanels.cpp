@@ -6,8 +6,6 @@
 
 namespace {
 
-const QColor kAxisGrey(120, 120, 120, 255);
-
 QBrush plotBackground()
 {
     QLinearGradient gradient(0, 0, 0, 0);
@@ -41,7 +39,7 @@ void setUpEqualiserPanel(QCustomPlot* plot)
     x->setRange(0, 10);
     x->setTicks(false);
     x->grid()->setVisible(false);
-    setAxisPens(x, QPen(kAxisGrey));
+    setAxisPens(x, QPen(look::kPlotAxisGrey));
     x->setPadding(30);
     QCPAxis* y = plot->yAxis;
     y->setRange(-12.7, 12.5); // the band gains with a small margin
@@ -87,7 +85,7 @@ void setUpPlotPanels(Ui::VelumixClass& form)
     setUpEqualiserPanel(form.widget_Param_Stereo);
     setUpEqualiserPanel(form.widget_Param_Surround);
     form.widget_Param_Surround->yAxis->setTickLabelColor(Qt::white);
-    setAxisPens(form.widget_Param_Surround->yAxis, QPen(kAxisGrey));
+    setAxisPens(form.widget_Param_Surround->yAxis, QPen(look::kPlotAxisGrey));
     setUpSpectrumPanel(form.widget_Spectrum);
     setUpSliderScale(form.label_16);
     setUpSliderScale(form.label_36);
