@@ -109,11 +109,14 @@ junit_results() {
 }
 
 # A build tree with Ninja where it is new; an existing one keeps its generator.
+# Each is a unity build: a target's files are compiled a few at a time as one
+# file, which reads Qt's large headers once for each batch instead of once
+# for each file: half the time of the file-by-file build.
 configure() { # BUILD_DIR CMAKE OPTIONS...
     local build=$1 generator=()
     shift
     [ -f "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
-    cmake "${generator[@]}" -S . -B "$build" "$@"
+    cmake "${generator[@]}" -S . -B "$build" -DCMAKE_UNITY_BUILD=ON "$@"
 }
 
 # The ThreadSanitizer run. Debian's Qt is not instrumented: what its own
