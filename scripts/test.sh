@@ -135,49 +135,28 @@ tsan_tests() {
 # own under build-asan/sanitizer, so one from a child whose exit code no test
 # looks at still fails the run. tests/lsan.supp lists only Qt's own leaks.
 # The QEMU tests and the package run in the normal build.
+#
+# The sanitizer runtime of Debian 12's clang guesses where a library's
+# dynamic thread-local block starts from a header that glibc has not written
+# since 2.25 (google/sanitizers#1409): when a block happens to lie 16 bytes
+# into a page, LeakSanitizer's check at exit reads a bogus range and its
+# tracer crashes ("Tracer caught signal 11"), in some programs every time.
+# intercept_tls_get_addr=0 leaves those blocks to the heap they come from
+# (glibc allocates them with malloc): LeakSanitizer still finds them from the
+# thread's static block and scans them like any other allocation.
 asan_suite() {
     local reports=$PWD/build-asan/sanitizer
     rm -rf "$reports" && mkdir -p "$reports"
     (
-        export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 log_path=$reports/asan"
+        export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 intercept_tls_get_addr=0 log_path=$reports/asan"
         export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0"
         export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
-        local status=0
-        run_ctest asan build-asan -j"$((jobs * 2))" -E '^(vm|package)$' || status=$?
-        if set_aside_tracer_crashes "$reports" && [ "$status" -ne 0 ]; then
-            rerun_failed_tests
-        else
-            exit "$status"
-        fi
+        run_ctest asan build-asan -j"$((jobs * 2))" -E '^(vm|package)$'
     )
     run_step asan-reports "no sanitizer report from any program the suite started" no_reports "$reports"
 }
 no_reports() { # FOLDER
     ! compgen -G "$1/*" >/dev/null || { cat "$1"/*; false; }
-}
-
-# LeakSanitizer's own stop-the-world tracer now and then crashes while it
-# checks a program at exit ("Tracer caught signal 11", a known fault of the
-# sanitizer: google/sanitizers#1353). That is no finding, but the program
-# ends non-zero. Such a report, and nothing else, is set aside, and the
-# tests that failed in that run run once more; a real report or a second
-# failure still fails the run.
-set_aside_tracer_crashes() { # REPORTS; false when there was none
-    local report crashes=$logs/lsan-tracer-crashes
-    for report in "$1"/*; do
-        [ -e "$report" ] && grep -q 'Tracer caught signal' "$report" &&
-            ! grep -q 'ERROR: \|runtime error' "$report" || continue
-        mkdir -p "$crashes" && mv "$report" "$crashes/"
-    done
-    [ -d "$crashes" ] || return 1
-    echo "== LeakSanitizer's tracer crashed $(find "$crashes" -type f | wc -l) time(s)" \
-         "(reports in $crashes)"
-    return 0
-}
-rerun_failed_tests() {
-    echo "== the tests that failed beside it run once more"
-    sed -i '/^failed /d' "$logs/asan.results"
-    run_ctest asan build-asan --rerun-failed
 }
 
 # The QEMU guest's tests, beside the package test's own guest (each takes
