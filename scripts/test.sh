@@ -151,7 +151,7 @@ asan_suite() {
         export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 intercept_tls_get_addr=0 log_path=$reports/asan"
         export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0"
         export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
-        run_ctest asan build-asan -j"$((jobs * 2))" -E '^(vm|package)$'
+        run_ctest asan build-asan -j"$((jobs * 4))" -E '^(vm|package)$'
     )
     run_step asan-reports "no sanitizer report from any program the suite started" no_reports "$reports"
 }
